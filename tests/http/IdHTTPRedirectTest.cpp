@@ -1,0 +1,176 @@
+// Responses that are not a plain success: error statuses with their bodies, redirects followed or
+// refused, the redirect limit, and authentication challenges.
+#include <gtest/gtest.h>
+
+#include "http/IdHTTP.h"
+#include "http/IdHTTPExceptions.h"
+#include "tests/http/support/ApplicationClient.h"
+#include "tests/http/support/ScriptedServer.h"
+
+namespace yeroup::http {
+namespace {
+
+using test::ConnectionScript;
+using test::HttpResponse;
+using test::ScriptedServer;
+
+std::string FirstLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
+
+TEST(IdHTTPRedirect, NotFoundRaisesWithTheBodyAndKeepsTheConnection) {
+    ScriptedServer server;
+    server.AddConnection(ConnectionScript()
+                             .Respond(HttpResponse("404 Not Found", {}, "<html>missing</html>"))
+                             .Respond(HttpResponse("200 OK", {}, "fine")));
+    TIdHTTP client;
+    test::ConfigureAsApplication(client);
+    platform::TMemoryStream stream;
+    stream.WriteBuffer("old", 3);
+    try {
+        client.Get(server.Url("/nope.htm"), stream);
+        FAIL() << "a 404 passed as success";
+    } catch (const EIdHTTPProtocolException& e) {
+        EXPECT_STREQ(e.what(), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(e.ErrorCode(), 404);
+        EXPECT_EQ(e.ErrorBody(), "<html>missing</html>");
+    }
+    EXPECT_EQ(stream.ToString(), "old");
+    EXPECT_EQ(client.Response().StatusCode(), 404);
+    EXPECT_EQ(client.ReadTimeout, 0);
+    EXPECT_TRUE(client.IsConnected());
+    client.Get(server.Url("/ok.htm"), stream);
+    EXPECT_EQ(stream.ToString(), "oldfine");
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST(IdHTTPRedirect, RedirectFailsWithTheApplicationSettings) {
+    ScriptedServer server;
+    server.AddConnection(ConnectionScript().Respond(HttpResponse("302 Found", {"Location: /elsewhere"}, "moved")));
+    TIdHTTP client;
+    test::ConfigureAsApplication(client);
+    platform::TMemoryStream stream;
+    try {
+        client.Get(server.Url("/here"), stream);
+        FAIL();
+    } catch (const EIdHTTPProtocolException& e) {
+        EXPECT_STREQ(e.what(), "HTTP/1.1 302 Found");
+        EXPECT_EQ(e.ErrorCode(), 302);
+        EXPECT_EQ(e.ErrorBody(), "moved");
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(IdHTTPRedirect, FollowedRedirectsLeaveOnlyTheFinalBody) {
+    ScriptedServer server;
+    server.AddConnection(ConnectionScript()
+                             .Respond(HttpResponse("301 Moved", {"Location: sub/next.htm"}, "first body"))
+                             .Respond(HttpResponse("302 Found", {"Location: ../last.htm"}, "second"))
+                             .Respond(HttpResponse("200 OK", {}, "final")));
+    TIdHTTP client;
+    client.HandleRedirects = true;
+    std::vector<std::string> seen;
+    client.OnRedirect = [&](TIdCustomHTTP*, std::string& dest, std::int32_t& num, bool& handled, TIdHTTPMethod& method) {
+        seen.push_back(std::to_string(num) + " " + dest);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(method, hmGet);
+        num = 99;  // not kept
+    };
+    platform::TMemoryStream stream;
+    stream.WriteBuffer("pre-", 4);
+    client.Get(server.Url("/a/start.htm"), stream);
+    EXPECT_EQ(stream.ToString(), "pre-final");
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 sub/next.htm", "2 ../last.htm"}));
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(FirstLine(requests[1]), "GET /a/sub/next.htm HTTP/1.1");
+    EXPECT_EQ(FirstLine(requests[2]), "GET /a/last.htm HTTP/1.1");
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST(IdHTTPRedirect, ChainOfFifteenStopsAtTheLimit) {
+    ScriptedServer server;
+    ConnectionScript script;
+    for (int i = 1; i <= 15; ++i)
+        script.Respond(HttpResponse("302 Found", {"Location: /hop" + std::to_string(i)}, "hop body"));
+    script.Respond(HttpResponse("200 OK", {}, "never"));
+    server.AddConnection(script);
+    TIdHTTP client;
+    client.HandleRedirects = true;
+    platform::TMemoryStream stream;
+    client.Get(server.Url("/hop0"), stream);
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(client.Response().Location, "/hop15");
+    EXPECT_EQ(client.Response().StatusCode(), 302);
+    ASSERT_EQ(server.Requests().size(), 15u);
+    EXPECT_EQ(FirstLine(server.Requests()[14]), "GET /hop14 HTTP/1.1");
+    EXPECT_EQ(server.ConnectionCount(), 1);
+
+    // The counter starts again for the next call; a handler refusing the redirect makes it fail.
+    ScriptedServer second;
+    second.AddConnection(ConnectionScript()
+                             .Respond(HttpResponse("302 Found", {"Location: /a"}, ""))
+                             .Respond(HttpResponse("302 Found", {"Location: /b"}, "")));
+    int calls = 0;
+    client.OnRedirect = [&](TIdCustomHTTP*, std::string&, std::int32_t& num, bool& handled, TIdHTTPMethod&) {
+        ++calls;
+        EXPECT_EQ(num, calls);
+        handled = calls < 2;
+    };
+    EXPECT_THROW(client.Get(second.Url("/start"), stream), EIdHTTPProtocolException);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(IdHTTPRedirect, ChallengeWithoutAuthorizationHandlerFails) {
+    ScriptedServer server;
+    server.AddConnection(ConnectionScript().Respond(
+        HttpResponse("401 Unauthorized", {"WWW-Authenticate: Basic realm=\"live update\""}, "denied")));
+    TIdHTTP client;
+    test::ConfigureAsApplication(client);
+    platform::TMemoryStream stream;
+    try {
+        client.Get(server.Url("/secret"), stream);
+        FAIL();
+    } catch (const EIdHTTPProtocolException& e) {
+        EXPECT_STREQ(e.what(), "HTTP/1.1 401 Unauthorized");
+        EXPECT_EQ(e.ErrorBody(), "denied");
+    }
+}
+
+TEST(IdHTTPRedirect, BasicCredentialsFromTheHandlerAreSentInTheSameCall) {
+    ScriptedServer server;
+    server.AddConnection(ConnectionScript()
+                             .Respond(HttpResponse("401 Unauthorized", {"WWW-Authenticate: Basic realm=\"r\""}, "no"))
+                             .Respond(HttpResponse("200 OK", {}, "welcome")));
+    TIdHTTP client;
+    client.HTTPOptions = {hoInProcessAuth};
+    int asked = 0;
+    client.OnAuthorization = [&](TIdCustomHTTP*, TIdAuthentication* authentication, bool& handled) {
+        ++asked;
+        authentication->StoreUsername("Aladdin");
+        authentication->StorePassword("open sesame");
+        handled = true;
+    };
+    platform::TMemoryStream stream;
+    client.Get(server.Url("/secret"), stream);
+    EXPECT_EQ(stream.ToString(), "welcome");
+    EXPECT_EQ(asked, 1);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("Authorization"), std::string::npos);
+    EXPECT_NE(requests[1].find("\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"), std::string::npos);
+}
+
+TEST(IdHTTPRedirect, HandlerThatNeverSuppliesCredentialsEnds) {
+    ScriptedServer server;
+    ConnectionScript script;
+    for (int i = 0; i < 5; ++i)
+        script.Respond(HttpResponse("401 Unauthorized", {"WWW-Authenticate: Basic realm=\"r\""}, "no"));
+    server.AddConnection(script);
+    TIdHTTP client;
+    client.HTTPOptions = {hoInProcessAuth};
+    client.OnAuthorization = [](TIdCustomHTTP*, TIdAuthentication*, bool& handled) { handled = true; };
+    platform::TMemoryStream stream;
+    EXPECT_THROW(client.Get(server.Url("/secret"), stream), EIdHTTPProtocolException);
+}
+
+}  // namespace
+}  // namespace yeroup::http
