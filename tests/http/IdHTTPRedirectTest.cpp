@@ -159,6 +159,25 @@ TEST(IdHTTPRedirect, BasicCredentialsFromTheHandlerAreSentInTheSameCall) {
     EXPECT_NE(requests[1].find("\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"), std::string::npos);
 }
 
+TEST(IdHTTPRedirect, ChallengesOnClosingConnectionsAreRetriedOnlyAuthRetriesTimes) {
+    ScriptedServer server;
+    for (int i = 0; i < 4; ++i)
+        server.AddConnection(ConnectionScript()
+                                 .Respond(HttpResponse("401 Unauthorized",
+                                                       {"WWW-Authenticate: Basic realm=\"r\"", "Connection: close"}, "no"))
+                                 .Close());
+    server.AddConnection(ConnectionScript().Respond(HttpResponse("200 OK", {}, "never")));
+    TIdHTTP client;
+    client.HTTPOptions = {hoInProcessAuth};
+    client.OnAuthorization = [](TIdCustomHTTP*, TIdAuthentication* authentication, bool& handled) {
+        authentication->StoreUsername("u");
+        handled = true;
+    };
+    platform::TMemoryStream stream;
+    EXPECT_THROW(client.Get(server.Url("/secret"), stream), EIdHTTPProtocolException);
+    EXPECT_EQ(server.Requests().size(), 4u);
+}
+
 TEST(IdHTTPRedirect, HandlerThatNeverSuppliesCredentialsEnds) {
     ScriptedServer server;
     ConnectionScript script;
