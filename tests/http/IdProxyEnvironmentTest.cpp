@@ -1,0 +1,73 @@
+#include "http/IdProxyEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace yeroup::http {
+namespace {
+
+// The proxy a request would take, as "user:password@host:port", "direct", or the setting's error.
+std::string Route(const TIdProxyEnvironment& environment, const std::string& protocol, const std::string& host) {
+    try {
+        const auto proxy = environment.ProxyFor(protocol, host);
+        if (!proxy) return "direct";
+        const std::string user = proxy->Username.empty() ? "" : proxy->Username + ":" + proxy->Password + "@";
+        return user + proxy->Authority();
+    } catch (const EIdProxySettingError& e) {
+        return e.what();
+    }
+}
+
+TEST(ProxyEnvironment, SettingsAreReadAsCurlAndWgetReadThem) {
+    struct Case {
+        const char *httpProxy, *httpsProxy, *noProxy, *protocol, *host, *route;
+    };
+    const Case cases[] = {
+        {"", "", "", "http", "update.test", "direct"},
+        {"http://proxy.test:3128", "", "", "http", "update.test", "proxy.test:3128"},
+        {"http://proxy.test:3128", "", "", "HTTPS", "update.test", "direct"},  // https has its own setting
+        {"", "proxy.test:8080", "", "https", "update.test", "proxy.test:8080"},
+        {"proxy.test", "", "", "http", "update.test", "proxy.test:80"},
+        {"http://proxy.test:3128/", "", "", "http", "a", "proxy.test:3128"},
+        {"http://u:p%40ss@proxy.test:1", "", "", "http", "a", "u:p@ss@proxy.test:1"},
+        {"http://u@proxy.test:1", "", "", "http", "a", "u:@proxy.test:1"},
+        {"http://p:1", "", "update.test", "http", "update.test", "direct"},
+        {"http://p:1", "", "update.test", "http", "UPDATE.TEST.", "direct"},
+        {"http://p:1", "", "example.test", "http", "a.example.test", "direct"},  // a domain covers its hosts
+        {"http://p:1", "", ".example.test", "http", "a.example.test", "direct"},
+        {"http://p:1", "", "example.test", "http", "badexample.test", "p:1"},  // not a name that merely ends alike
+        {"http://p:1", "", " x.test , 127.0.0.1:8080 ", "http", "127.0.0.1", "direct"},
+        {"http://p:1", "", "*", "http", "anything.test", "direct"},
+        {"socks5://p:1", "", "", "http", "a",
+         "The proxy setting \"socks5://p:1\" cannot be used: only http:// "
+         "proxies are supported."},
+        {"http://p:http", "", "", "http", "a",
+         "The proxy setting \"http://p:http\" cannot be used: its port is not a number from 1 to 65535."},
+        {"http://:8080", "", "", "http", "a", "The proxy setting \"http://:8080\" cannot be used: it names no host."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.httpProxy) + " | " + c.httpsProxy + " | " + c.noProxy + " | " + c.host);
+        EXPECT_EQ(Route(TIdProxyEnvironment(c.httpProxy, c.httpsProxy, c.noProxy), c.protocol, c.host), c.route);
+    }
+}
+
+TEST(ProxyEnvironment, LowerCaseVariablesComeFirstThenUpperCase) {
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    for (const char* name : names) ::unsetenv(name);
+    ::setenv("HTTP_PROXY", "http://upper:1", 1);
+    ::setenv("HTTPS_PROXY", "http://secure:2", 1);
+    ::setenv("NO_PROXY", "direct.test", 1);
+    EXPECT_EQ(Route(TIdProxyEnvironment::FromEnvironment(), "http", "a"), "upper:1");
+    EXPECT_EQ(Route(TIdProxyEnvironment::FromEnvironment(), "https", "a"), "secure:2");
+    EXPECT_EQ(Route(TIdProxyEnvironment::FromEnvironment(), "http", "direct.test"), "direct");
+    ::setenv("http_proxy", "http://lower:3", 1);
+    ::setenv("no_proxy", "", 1);  // empty counts as unset
+    EXPECT_EQ(Route(TIdProxyEnvironment::FromEnvironment(), "http", "a"), "lower:3");
+    EXPECT_EQ(Route(TIdProxyEnvironment::FromEnvironment(), "http", "direct.test"), "direct");
+    for (const char* name : names) ::unsetenv(name);
+    EXPECT_TRUE(TIdProxyEnvironment::FromEnvironment().Empty());
+}
+
+}  // namespace
+}  // namespace yeroup::http
