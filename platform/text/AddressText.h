@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace yeroup::http {
+namespace yeroup::platform {
 
 // address with the password of its user information replaced by "***": "http://alice:***@proxy:3128". Anything
 // between the scheme's "//" and the last "@" before a "?" or "#" is taken as user information, so a password with
@@ -12,4 +12,4 @@ std::string AddressForMessage(std::string_view address);
 // text with every address in it (a word holding "://", up to a blank or a quote) shown as above.
 std::string AddressesForMessage(std::string_view text);
 
-}  // namespace yeroup::http
+}  // namespace yeroup::platform
