@@ -171,3 +171,20 @@ TEST(Trace, LinesAreUtf8Throughout) {
     EXPECT_EQ(lines.back(), "fetch http://h/YEROMP3LiveUpdate/Firmware/" + han + "/" + han +
                                 "_1.zip status=- announced=- received=0 failed: cancelled");
 }
+
+// The trace goes to support: no password of an address or a proxy setting reaches it, whichever line quotes it.
+TEST(Trace, NoPasswordReachesAnyLine) {
+    TraceSetting on("1");
+    const ScopedEnvironment proxy("http_proxy", "http://alice:s3cret@127.0.0.1:99999");
+    AppHarness h;
+    h.services.Trace = TTrace::FromEnvironment(h.exe.Slash());
+    h.ServeCatalogue(kCatalogue);
+    h.MakeSplash()->FormAc();
+    h.services.Trace.Fetch("http://bob:hunter2@update.test/x", 200, 1, 1, "");
+    h.services.Trace.Line("error", "Redirect to \"https://carol:pa/ss@other.test/\" refused; socks5://dave:pw9@p:1");
+    const std::string trace = ReadFile(h.services.Trace.File());
+    for (const char* secret : {"s3cret", "hunter2", "pa/ss", "pw9"}) EXPECT_EQ(trace.find(secret), std::string::npos);
+    EXPECT_NE(trace.find("The proxy setting \"http://alice:***@127.0.0.1:99999\" cannot be used"), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("http://bob:***@update.test/x"), std::string::npos);
+}
